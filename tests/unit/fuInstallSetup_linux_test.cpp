@@ -78,12 +78,16 @@ TEST(SetupUrlOf, TheSetupFolderBesideTheAddress) {
         {"http://server/app/", "http://server/app/setup/"},
         {"server/app/", "http://server/app/setup/"},
         {"https://server/app/index.html", "https://server/app/setup/"},
-        {"http://server:8080", "http://setup/"},                    // the text before the last "/" is "http:/"
-        {"ab/", "ab/setup/"},                                       // 4 characters or fewer get no scheme
-        {"HTTP://server/app/", "http://HTTP://server/app/setup/"},  // the scheme test is case-sensitive
-        {"host", "host/setup/"},
-        {"hosts", "http://hosts/setup/"},
-        {"http://server/app/index.html?main=true&x=/y", "http://server/app/index.html?main=true&x=/setup/"},
+        {"http://server:8080", "http://server:8080/setup/"},  // no path: the server's root
+        {"ab/", "http://ab/setup/"},
+        {"HTTP://server/app/", "http://server/app/setup/"},
+        {"host", "http://host/setup/"},
+        {"http://server/app/index.html?main=true&x=/y", "http://server/app/setup/"},  // a "/" in the query
+        {"http://server/app/index.html#a/b", "http://server/app/setup/"},
+        {"http://server/应用/index.html", "http://server/%E5%BA%94%E7%94%A8/setup/"},
+        {"http://server/%E5%BA%94%E7%94%A8/", "http://server/%E5%BA%94%E7%94%A8/setup/"},
+        {"http://server/my app/", "http://server/my%20app/setup/"},
+        {"http://127.0.0.1:8081\\@127.0.0.1:8082/app/", ""},  // refused: nothing to download
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
