@@ -99,6 +99,13 @@ TEST(Entry, FollowsTheCommandLine) {
         {{"-INSTALL", "http://h/"}, false, false, false, {"install http://h/"}},
         {{"a", "b"}, false, false, false, {}},
         {{"http://h/", "x", "y"}, false, false, false, {"lock", "startup http://h/", "run"}},
+        // One form of the address for everything the start makes.
+        {{"h/应用/"}, false, false, false, {"lock", "startup http://h/%E5%BA%94%E7%94%A8/", "run"}},
+        {{"-install", "h/my app/"}, false, false, false, {"install http://h/my%20app/"}},
+        // Refused before anything is made: no lock, no setup, no window.
+        {{"http://127.0.0.1:8081\\@127.0.0.1:8082/app/"}, false, false, false, {netError}},
+        {{"-install", "http://h\\/app/"}, false, false, false, {netError}},
+        {{"ftp://h/app/"}, false, false, false, {netError}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -72,28 +72,33 @@ TEST(NormalizeAddress, MakesATypedAddressBrowsable) {
         std::string result;
     };
     const Case cases[] = {
-        {"192.168.0.10:8080", "http://192.168.0.10:8080"},
+        {"192.168.0.10:8080", "http://192.168.0.10:8080/"},
         {"host/app", "http://host/app/"},
         {"http://host", "http://host/"},
         {"http://host/app/login.aspx", "http://host/app/login.aspx"},
         {"https://host/app", "https://host/app/"},
-        {"HTTP://host", "http://HTTP://host/"},  // the prefix test is case-sensitive
-        {"abc", "abc/"},                         // 4 characters or fewer get no scheme
-        {"a.b", "a.b"},
-        {"host", "host/"},
+        {"HTTP://host", "http://host/"},  // the scheme in any case
+        {"abc", "http://abc/"},           // short addresses too: the web view and the setup read the same
+        {"a.b", "http://a.b/"},
         {"hosts", "http://hosts/"},
         {"http://host/app/", "http://host/app/"},
         {"host:8080/app", "http://host:8080/app/"},
         {"http://host/a.b/c", "http://host/a.b/c/"},  // only the part after the last "/" counts
-        {"中文地址", "中文地址/"},                    // characters, not bytes
-        {"中文地址五", "http://中文地址五/"},
-        {"http://host/a b", "http://host/a b/"},
+        {"http://host/应用", "http://host/%E5%BA%94%E7%94%A8/"},
+        {"http://host/a b", "http://host/a%20b/"},
+        {"http://host/app?main=true", "http://host/app/?main=true"},  // the path, not the query
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         std::string address = c.typed;
-        NormalizeAddress(address);
+        EXPECT_TRUE(NormalizeAddress(address));
         EXPECT_EQ(address, c.result);
+    }
+    for (std::string refused : {"http://127.0.0.1:8081\\@127.0.0.1:8082/app/", "ftp://host/", "http://a b/"}) {
+        SCOPED_TRACE(refused);
+        const std::string typed = refused;
+        EXPECT_FALSE(NormalizeAddress(refused));
+        EXPECT_EQ(refused, typed) << "left as typed";
     }
 }
 
@@ -232,6 +237,23 @@ TEST_F(AddressDialog, OnlyBlanksKeepTheDialogOpen) {
     EXPECT_EQ(view.focused, 1);
     EXPECT_EQ(StartAddress, "");
     EXPECT_EQ(ReadFile(History()), "a\r\n") << "nothing is written";
+}
+
+TEST_F(AddressDialog, ARefusedAddressIsSaidAndTheDialogStaysOpen) {
+    WriteFile(History(), "a\r\n");
+    view.script = {Type("http://127.0.0.1:8081\\@127.0.0.1:8082/app/", view), Ok()};
+    EXPECT_FALSE(Run());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "网络出错：请检查网络是否正常或输入的网址是否正确！");
+    EXPECT_EQ(view.focused, 1);
+    EXPECT_EQ(StartAddress, "");
+    EXPECT_EQ(ReadFile(History()), "a\r\n") << "nothing is written";
+
+    // The next address that reads the same for everybody is taken.
+    view.script = {Type("127.0.0.1:8081/应用", view), Ok()};
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(StartAddress, "http://127.0.0.1:8081/%E5%BA%94%E7%94%A8/");
+    EXPECT_EQ(ReadFile(History()), "127.0.0.1:8081/\xD3\xA6\xD3\xC3\r\na\r\n") << "the history keeps what was typed";
 }
 
 TEST_F(AddressDialog, ClearThenCancelLeavesOneEmptyLine) {

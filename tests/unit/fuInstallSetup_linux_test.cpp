@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -78,12 +79,16 @@ TEST(SetupUrlOf, TheSetupFolderBesideTheAddress) {
         {"http://server/app/", "http://server/app/setup/"},
         {"server/app/", "http://server/app/setup/"},
         {"https://server/app/index.html", "https://server/app/setup/"},
-        {"http://server:8080", "http://setup/"},                    // the text before the last "/" is "http:/"
-        {"ab/", "ab/setup/"},                                       // 4 characters or fewer get no scheme
-        {"HTTP://server/app/", "http://HTTP://server/app/setup/"},  // the scheme test is case-sensitive
-        {"host", "host/setup/"},
-        {"hosts", "http://hosts/setup/"},
-        {"http://server/app/index.html?main=true&x=/y", "http://server/app/index.html?main=true&x=/setup/"},
+        {"http://server:8080", "http://server:8080/setup/"},  // no path: the server's root
+        {"ab/", "http://ab/setup/"},
+        {"HTTP://server/app/", "http://server/app/setup/"},
+        {"host", "http://host/setup/"},
+        {"http://server/app/index.html?main=true&x=/y", "http://server/app/setup/"},  // a "/" in the query
+        {"http://server/app/index.html#a/b", "http://server/app/setup/"},
+        {"http://server/应用/index.html", "http://server/%E5%BA%94%E7%94%A8/setup/"},
+        {"http://server/%E5%BA%94%E7%94%A8/", "http://server/%E5%BA%94%E7%94%A8/setup/"},
+        {"http://server/my app/", "http://server/my%20app/setup/"},
+        {"http://127.0.0.1:8081\\@127.0.0.1:8082/app/", ""},  // refused: nothing to download
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -144,7 +149,17 @@ TEST(IsFileRunning, FindsTheProgramFileOfARunningProcess) {
 
 // ---- CheckSetup and DoInstall ---------------------------------------------------------------------
 
-const char kIcon[] = "icon bytes";
+// A PNG picture of that size.
+std::string PngOf(int width, int height) {
+    g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+    g_autofree gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+    return std::string(buffer, size);
+}
+
+const std::string kIcon = PngOf(32, 32);
 const std::string kMenu = Utf8ToGbk("[System]\r\nIconName=演示应用\r\n[MainMenu]\r\nA=B\r\n");
 
 // The application's "/setup/" folder: each name answers its status and body; requests are counted.
@@ -160,6 +175,11 @@ public:
         server_.Get("/app/setup/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex_);
             ++requests_;
+            if (auto to = redirects_.find(request.matches[1].str()); to != redirects_.end()) {
+                response.status = to->second.first;
+                response.set_header("Location", to->second.second);
+                return;
+            }
             auto it = answers_.find(request.matches[1].str());
             const Answer answer = it == answers_.end() ? Answer{404, ""} : it->second;
             response.status = answer.status;
@@ -190,7 +210,13 @@ public:
 
     void Set(const std::string& name, Answer answer) {
         std::lock_guard lock(mutex_);
+        redirects_.erase(name);
         answers_[name] = std::move(answer);
+    }
+    // The name answers with that redirection status and Location.
+    void Redirect(const std::string& name, int status, const std::string& location) {
+        std::lock_guard lock(mutex_);
+        redirects_[name] = {status, location};
     }
     int Requests() {
         std::lock_guard lock(mutex_);
@@ -204,6 +230,7 @@ private:
     int port_ = 0;
     std::mutex mutex_;
     std::map<std::string, Answer> answers_;
+    std::map<std::string, std::pair<int, std::string>> redirects_;
     int requests_ = 0;
 };
 
@@ -300,16 +327,34 @@ TEST_F(SetupFlow, AFirstStartRunsTheWholeSetupAndRecordsTheAddress) {
 }
 
 TEST_F(SetupFlow, ASlowDownloadKeepsTheFormPaintedAndShowsWhatArrives) {
-    server.Set("TesraBrowser.ico", {200, std::string(50 * 1024, 'i'), 300});
+    const std::string menu = kMenu + ";" + std::string(50 * 1024, 'm') + "\r\n";
+    server.Set("TesraBrowserIni.txt", {200, menu, 300});
     const std::string url = server.Address();
     TtbInstaller(url).DoInstall();
-    EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), std::string(50 * 1024, 'i'));
+    EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ini"), menu);
     EXPECT_GE(app.processed, 8) << "the events run while the bytes trickle in";
     bool shownReceived = std::any_of(forms.begin(), forms.end(), [](const std::string& entry) {
-        return entry.rfind("status 正在下载图标... 已接收 ", 0) == 0;
+        return entry.rfind("status 正在下载菜单... 已接收 ", 0) == 0;
     });
     EXPECT_TRUE(shownReceived) << ::testing::PrintToString(forms);
     EXPECT_EQ(Steps().size(), 5u);
+}
+
+// The server sends the headers at once, then nothing for a while: the form says that the answer is
+// being received, not the first state of the download.
+TEST_F(SetupFlow, TheFormFollowsTheStateOfADownloadThatStallsAfterItsHeaders) {
+    server.Set("TesraBrowserIni.txt", {200, kMenu, 400});
+    TtbInstaller(server.Address()).DoInstall();
+    std::vector<std::string> menuStates;
+    for (const std::string& entry : forms) {
+        if (entry.rfind("status 正在下载菜单... ", 0) == 0 && entry.find("已接收") == std::string::npos)
+            menuStates.push_back(entry.substr(std::string("status 正在下载菜单... ").size()));
+    }
+    const std::vector<std::string> expected{"正在查找主机 127.0.0.1", "正在连接到 127.0.0.1", "已经连接到 127.0.0.1",
+                                            "正在接收"};
+    ASSERT_GE(menuStates.size(), expected.size()) << ::testing::PrintToString(forms);
+    EXPECT_EQ(std::vector<std::string>(menuStates.begin(), menuStates.begin() + 4), expected)
+        << "each state is shown as it comes, none dropped for the one before";
 }
 
 TEST_F(SetupFlow, TheRecordedAddressTakesTheQuickPathIgnoringCase) {
@@ -374,16 +419,27 @@ TEST_F(SetupFlow, ARecordThatIsNotThisAddressAsTextRunsTheSetupAndIsWrittenAnew)
     }
 }
 
-TEST_F(SetupFlow, FailedDownloadsAreReportedAndTheSetupStillCompletes) {
+TEST_F(SetupFlow, FailedDownloadsAreReportedAndOnlyMissingFilesCountAsDone) {
     struct Case {
         const char* name;
         SetupServer::Answer icon;
         SetupServer::Answer menu;
         std::string message;
+        bool done;  // recorded, so that the next start takes the quick path
     };
     const Case cases[] = {
-        {"missing files", {404, ""}, {404, ""}, "SSL Error:接收失败，文件不存在"},
-        {"server errors", {500, "oops"}, {500, "oops"}, "SSL Error:接收失败，"},
+        {"missing files", {404, ""}, {404, ""}, "SSL Error:接收失败，文件不存在", true},
+        {"server errors", {500, "oops"}, {500, "oops"}, "SSL Error:接收失败，", false},
+        {"an error page and a picture too large",
+         {200, PngOf(300, 300)},
+         {200, "<!DOCTYPE html>\n<p>x</p>"},
+         "SSL Error:接收“http://127.0.0.1:",
+         false},
+        {"error pages with 200",
+         {200, "<html><body>Not here</body></html>"},
+         {200, "<html>\n[System]\n</html>"},
+         "SSL Error:接收“http://127.0.0.1:",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,8 +458,89 @@ TEST_F(SetupFlow, FailedDownloadsAreReportedAndTheSetupStillCompletes) {
         EXPECT_FALSE(fs::exists(UrlFolder(url) / "TesraBrowser.ini"));
         EXPECT_EQ(MenuIni(), nullptr);
         EXPECT_TRUE(fs::exists(Desktop() / (std::string(kDefaultShortcutName) + ".desktop")));
-        EXPECT_EQ(Record(url), url) << "the next start takes the quick path";
+        EXPECT_EQ(Record(url), c.done ? url : "(none)");
     }
+}
+
+// A file that does not read as what it should be never replaces the one stored: the setup is not
+// recorded, and the next start, with the server mended, fetches both again.
+TEST_F(SetupFlow, RefusedFilesKeepTheStoredOnesAndTheNextStartTriesAgain) {
+    const std::string url = server.Address();
+    const std::string earlierIcon = PngOf(16, 16);
+    const std::string earlierMenu = "[System]\r\nIconName=Earlier\r\n";
+    WriteFile(UrlFolder(url) / "TesraBrowser.ico", earlierIcon);
+    WriteFile(UrlFolder(url) / "TesraBrowser.ini", earlierMenu);
+    server.Set("TesraBrowser.ico", {200, "<html><body>登录</body></html>"});
+    server.Set("TesraBrowserIni.txt", {200, PngOf(8, 8)});
+
+    TtbInstaller(url).CheckSetup();
+    EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), earlierIcon);
+    EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ini"), earlierMenu);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_NE(notes[0].find("TesraBrowser.ico”失败，它不是图标"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[1].find("TesraBrowserIni.txt”失败，它不是菜单文件"), std::string::npos) << notes[1];
+    EXPECT_EQ(Record(url), "(none)");
+
+    server.Set("TesraBrowser.ico", {200, kIcon});
+    server.Set("TesraBrowserIni.txt", {200, kMenu});
+    TtbInstaller(url).CheckSetup();
+    EXPECT_EQ(server.Requests(), 4);
+    EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), kIcon);
+    EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ini"), kMenu);
+    EXPECT_EQ(Record(url), url);
+}
+
+TEST_F(SetupFlow, RedirectionsAreFollowedToHttpAndHttpsOnly) {
+    const std::string base = server.Address().substr(0, server.Address().find("/app/"));
+    struct Case {
+        const char* name;
+        int status;
+        std::string location;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"302 to another name", 302, "moved.ico", true},
+        {"301 to an absolute address", 301, base + "/app/setup/moved.ico", true},
+        {"307 twice", 307, "again.ico", true},
+        {"a loop", 302, "loop.ico", false},
+        {"to another scheme", 302, "ftp://127.0.0.1/TesraBrowser.ico", false},
+    };
+    server.Set("moved.ico", {200, kIcon});
+    server.Redirect("again.ico", 307, "moved.ico");
+    server.Redirect("loop.ico", 302, "TesraBrowser.ico");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notes.clear();
+        const std::string url = server.Address() + "&redirect=" + std::to_string(&c - cases);
+        server.Redirect("TesraBrowser.ico", c.status, c.location);
+        TtbInstaller(url).DoInstall();
+        EXPECT_EQ(fs::exists(UrlFolder(url) / "TesraBrowser.ico"), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), kIcon);
+        }
+        EXPECT_EQ(notes.empty(), c.stored) << ::testing::PrintToString(notes);
+    }
+}
+
+// The per-user copy cannot be written (here a folder stands in its place): no shortcut to a program
+// that is not there, the user is told once the form is gone, and the next start sets up again.
+TEST_F(SetupFlow, AFailedProgramCopyMakesNoShortcutAndIsDoneAgain) {
+    const std::string url = server.Address();
+    fs::create_directories(AppFolder() / "TesraBrowser" / "in the way");
+    TtbInstaller(url).CheckSetup();
+    EXPECT_TRUE(DesktopFiles().empty());
+    EXPECT_EQ(Record(url), "(none)");
+    ASSERT_EQ(fakes.boxes.shown.size(), 1u);
+    const std::string text = fakes.boxes.shown[0].text;
+    EXPECT_EQ(text.rfind("复制程序到“" + (AppFolder() / "TesraBrowser").string() + "”失败：", 0), 0u) << text;
+    EXPECT_NE(text.find("下次启动时将重新安装"), std::string::npos) << text;
+    EXPECT_EQ(forms.back(), "close") << "the box comes after the form is gone";
+
+    fs::remove_all(AppFolder() / "TesraBrowser");
+    TtbInstaller(url).CheckSetup();
+    EXPECT_TRUE(fs::is_regular_file(AppFolder() / "TesraBrowser"));
+    EXPECT_EQ(DesktopFiles(), std::vector<fs::path>{Desktop() / "演示应用.desktop"});
+    EXPECT_EQ(Record(url), url);
 }
 
 TEST_F(SetupFlow, AServerThatIsNotThereLeavesNoFiles) {
@@ -421,7 +558,7 @@ TEST_F(SetupFlow, AServerThatIsNotThereLeavesNoFiles) {
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].rfind("SSL Error:", 0), 0u);
     EXPECT_FALSE(fs::exists(UrlFolder(url) / "TesraBrowser.ico"));
-    EXPECT_EQ(Record(url), url);
+    EXPECT_EQ(Record(url), "(none)") << "the next start tries again";
 }
 
 TEST_F(SetupFlow, AShortcutThatCannotBeSavedIsReportedAndTheSetupCompletes) {
