@@ -89,7 +89,8 @@ TEST(Entry, FollowsTheCommandLine) {
         bool dialogAnswer, running, failStartup;
         std::vector<std::string> calls;
     };
-    const std::string netError = "box 网络出错：请检查网络是否正常或输入的网址是否正确！\nconnect failed";
+    const std::string refused = "box 网络出错：请检查网络是否正常或输入的网址是否正确！";
+    const std::string netError = refused + "\nconnect failed";
     const Case cases[] = {
         {{}, false, false, false, {"dialog"}},
         {{}, true, false, false, {"dialog", "lock", "startup http://typed/", "run"}},
@@ -103,9 +104,9 @@ TEST(Entry, FollowsTheCommandLine) {
         {{"h/应用/"}, false, false, false, {"lock", "startup http://h/%E5%BA%94%E7%94%A8/", "run"}},
         {{"-install", "h/my app/"}, false, false, false, {"install http://h/my%20app/"}},
         // Refused before anything is made: no lock, no setup, no window.
-        {{"http://127.0.0.1:8081\\@127.0.0.1:8082/app/"}, false, false, false, {netError}},
-        {{"-install", "http://h\\/app/"}, false, false, false, {netError}},
-        {{"ftp://h/app/"}, false, false, false, {netError}},
+        {{"http://127.0.0.1:8081\\@127.0.0.1:8082/app/"}, false, false, false, {refused}},
+        {{"-install", "http://h\\/app/"}, false, false, false, {refused}},
+        {{"ftp://h/app/"}, false, false, false, {refused}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
