@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <stdexcept>
 
 namespace tesra {
@@ -56,10 +58,10 @@ struct EntryRecorder {
 
     EntryActions Actions() {
         EntryActions a;
-        a.showAddressDialog = [this] {
+        a.showAddressDialog = [this]() -> std::optional<std::string> {
             calls.push_back("dialog");
-            if (dialogAnswer) StartAddress = "http://typed/";
-            return dialogAnswer;
+            if (dialogAnswer) return "http://typed/";
+            return std::nullopt;
         };
         a.isAlreadyRunning = [this] {
             calls.push_back("lock");
@@ -77,7 +79,7 @@ struct EntryRecorder {
         a.logStartFailure = [this](const std::exception& cause) {
             calls.push_back(std::string("log ") + cause.what());
         };
-        a.createMainWindowAndRun = [this] { calls.push_back("run"); };
+        a.createMainWindowAndRun = [this](const std::string& address) { calls.push_back("run " + address); };
         a.showInfo = [this](const std::string& text) { calls.push_back("box " + text); };
         return a;
     }
@@ -93,15 +95,19 @@ TEST(Entry, FollowsTheCommandLine) {
     const std::string netError = refused + "\nconnect failed";
     const Case cases[] = {
         {{}, false, false, false, {"dialog"}},
-        {{}, true, false, false, {"dialog", "lock", "startup http://typed/", "run"}},
-        {{"http://h/"}, false, false, false, {"lock", "startup http://h/", "run"}},
+        {{}, true, false, false, {"dialog", "lock", "startup http://typed/", "run http://typed/"}},
+        {{"http://h/"}, false, false, false, {"lock", "startup http://h/", "run http://h/"}},
         {{"http://h/"}, false, true, false, {"lock"}},
         {{"http://h/"}, false, false, true, {"lock", "startup http://h/", "log connect failed", "restore", netError}},
         {{"-INSTALL", "http://h/"}, false, false, false, {"install http://h/"}},
         {{"a", "b"}, false, false, false, {}},
-        {{"http://h/", "x", "y"}, false, false, false, {"lock", "startup http://h/", "run"}},
+        {{"http://h/", "x", "y"}, false, false, false, {"lock", "startup http://h/", "run http://h/"}},
         // One form of the address for everything the start makes.
-        {{"h/应用/"}, false, false, false, {"lock", "startup http://h/%E5%BA%94%E7%94%A8/", "run"}},
+        {{"h/应用/"},
+         false,
+         false,
+         false,
+         {"lock", "startup http://h/%E5%BA%94%E7%94%A8/", "run http://h/%E5%BA%94%E7%94%A8/"}},
         {{"-install", "h/my app/"}, false, false, false, {"install http://h/my%20app/"}},
         // Refused before anything is made: no lock, no setup, no window.
         {{"http://127.0.0.1:8081\\@127.0.0.1:8082/app/"}, false, false, false, {refused}},
