@@ -23,6 +23,7 @@
 
 #include "ExecutableImages.h"
 #include "PlatformFakes.h"
+#include "linux/LinuxEnvironment.h"
 #include "platform/Environment.h"
 #include "platform/InstallForm.h"
 #include "registry/MemoryRegistry.h"
@@ -65,9 +66,10 @@ TEST(UrlHash, FoldsTheBytesOfTheAddress) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(UrlHash(c.url), c.hash);
     }
-    EXPECT_EQ(TtbInstaller("abc").UrlKey(), "96354");
-    EXPECT_EQ(TtbInstaller("").UrlKey(), "0");
-    EXPECT_EQ(TtbInstaller("http://server/app/index.html?main=true").UrlKey(), "3390651010");
+    fakes::FakePlatform fakes;
+    EXPECT_EQ(TtbInstaller(fakes.handle, "abc").UrlKey(), "96354");
+    EXPECT_EQ(TtbInstaller(fakes.handle, "").UrlKey(), "0");
+    EXPECT_EQ(TtbInstaller(fakes.handle, "http://server/app/index.html?main=true").UrlKey(), "3390651010");
 }
 
 TEST(SetupUrlOf, TheSetupFolderBesideTheAddress) {
@@ -90,10 +92,11 @@ TEST(SetupUrlOf, TheSetupFolderBesideTheAddress) {
         {"http://server/my app/", "http://server/my%20app/setup/"},
         {"http://127.0.0.1:8081\\@127.0.0.1:8082/app/", ""},  // refused: nothing to download
     };
+    fakes::FakePlatform fakes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(SetupUrlOf(c.url), c.setup);
-        EXPECT_EQ(TtbInstaller(c.url).GetSetupUrl(), c.setup);
+        EXPECT_EQ(TtbInstaller(fakes.handle, c.url).GetSetupUrl(), c.setup);
     }
 }
 
@@ -136,15 +139,16 @@ TEST(ShortcutName, ALongNameIsCutAtACharacterBoundary) {
 
 TEST(IsFileRunning, FindsTheProgramFileOfARunningProcess) {
     testing::TempHome home;
-    const std::string self = platform::Default().environment.ProgramFile();
-    EXPECT_TRUE(IsFileRunning(self));
+    platform::LinuxEnvironment environment;
+    const std::string self = environment.ProgramFile();
+    EXPECT_TRUE(IsFileRunning(environment, self));
     std::string upper = self;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_TRUE(IsFileRunning(upper)) << "names compare ignoring case";
+    EXPECT_TRUE(IsFileRunning(environment, upper)) << "names compare ignoring case";
     const fs::path copy = home.Root() / fs::path(self).filename();
     fs::copy_file(self, copy);
-    EXPECT_FALSE(IsFileRunning(copy.string())) << "a copy that does not run";
-    EXPECT_FALSE(IsFileRunning((home.Root() / "missing").string()));
+    EXPECT_FALSE(IsFileRunning(environment, copy.string())) << "a copy that does not run";
+    EXPECT_FALSE(IsFileRunning(environment, (home.Root() / "missing").string()));
 }
 
 // ---- CheckSetup and DoInstall ---------------------------------------------------------------------
@@ -302,7 +306,7 @@ protected:
 
 TEST_F(SetupFlow, AFirstStartRunsTheWholeSetupAndRecordsTheAddress) {
     const std::string url = server.Address();
-    TtbInstaller(url).CheckSetup();
+    TtbInstaller(handle, url).CheckSetup();
 
     EXPECT_EQ(Steps(), (std::vector<std::string>{"show", "status 正在下载图标...", "status 正在下载菜单...",
                                                  "status 正在创建桌面快捷方式...", "close"}));
@@ -316,7 +320,7 @@ TEST_F(SetupFlow, AFirstStartRunsTheWholeSetupAndRecordsTheAddress) {
 
     const fs::path copy = AppFolder() / "TesraBrowser";
     ASSERT_TRUE(fs::is_regular_file(copy));
-    EXPECT_EQ(fs::file_size(copy), fs::file_size(platform::Default().environment.ProgramFile()));
+    EXPECT_EQ(fs::file_size(copy), fs::file_size(handle.environment.ProgramFile()));
     EXPECT_NE(fs::status(copy).permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(DesktopFiles(), std::vector<fs::path>{Desktop() / "演示应用.desktop"});
     const std::string shortcut = ReadFile(Desktop() / "演示应用.desktop");
@@ -330,7 +334,7 @@ TEST_F(SetupFlow, ASlowDownloadKeepsTheFormPaintedAndShowsWhatArrives) {
     const std::string menu = kMenu + ";" + std::string(50 * 1024, 'm') + "\r\n";
     server.Set("TesraBrowserIni.txt", {200, menu, 300});
     const std::string url = server.Address();
-    TtbInstaller(url).DoInstall();
+    TtbInstaller(handle, url).DoInstall();
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ini"), menu);
     EXPECT_GE(app.processed, 8) << "the events run while the bytes trickle in";
     bool shownReceived = std::any_of(forms.begin(), forms.end(), [](const std::string& entry) {
@@ -344,7 +348,7 @@ TEST_F(SetupFlow, ASlowDownloadKeepsTheFormPaintedAndShowsWhatArrives) {
 // being received, not the first state of the download.
 TEST_F(SetupFlow, TheFormFollowsTheStateOfADownloadThatStallsAfterItsHeaders) {
     server.Set("TesraBrowserIni.txt", {200, kMenu, 400});
-    TtbInstaller(server.Address()).DoInstall();
+    TtbInstaller(handle, server.Address()).DoInstall();
     std::vector<std::string> menuStates;
     for (const std::string& entry : forms) {
         if (entry.rfind("status 正在下载菜单... ", 0) == 0 && entry.find("已接收") == std::string::npos)
@@ -365,7 +369,7 @@ TEST_F(SetupFlow, TheRecordedAddressTakesTheQuickPathIgnoringCase) {
     for (char& c : recorded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     TtsIni("", registry).WriteString(kUrlsSection, std::to_string(UrlHash(url)), recorded);
 
-    TtbInstaller(url).CheckSetup();
+    TtbInstaller(handle, url).CheckSetup();
 
     EXPECT_EQ(server.Requests(), 0);
     EXPECT_TRUE(forms.empty());
@@ -379,7 +383,7 @@ TEST_F(SetupFlow, TheRecordedAddressTakesTheQuickPathIgnoringCase) {
 TEST_F(SetupFlow, TheQuickPathWithoutFilesOpensNoMenu) {
     const std::string url = server.Address();
     TtsIni("", registry).WriteString(kUrlsSection, std::to_string(UrlHash(url)), url);
-    TtbInstaller(url).CheckSetup();
+    TtbInstaller(handle, url).CheckSetup();
     EXPECT_EQ(server.Requests(), 0);
     EXPECT_TRUE(app.icons.empty());
     EXPECT_EQ(MenuIni(), nullptr);
@@ -388,7 +392,7 @@ TEST_F(SetupFlow, TheQuickPathWithoutFilesOpensNoMenu) {
 TEST_F(SetupFlow, AnotherAddressUnderTheSameKeyRunsTheSetupAgain) {
     const std::string url = server.Address();
     TtsIni("", registry).WriteString(kUrlsSection, std::to_string(UrlHash(url)), "http://other/");
-    TtbInstaller(url).CheckSetup();
+    TtbInstaller(handle, url).CheckSetup();
     EXPECT_EQ(server.Requests(), 2);
     EXPECT_EQ(Record(url), url);
 }
@@ -413,7 +417,7 @@ TEST_F(SetupFlow, ARecordThatIsNotThisAddressAsTextRunsTheSetupAndIsWrittenAnew)
         registry.CreateKey(platform::RootKey::CurrentUser, std::string("Software\\Kestal\\Tesra\\") + kUrlsSection)
             ->SetValue(std::to_string(UrlHash(url)), c.record);
         const int requests = server.Requests();
-        TtbInstaller(url).CheckSetup();
+        TtbInstaller(handle, url).CheckSetup();
         EXPECT_EQ(server.Requests() - requests, c.quickPath ? 0 : 2);
         EXPECT_EQ(Record(url), c.quickPath ? c.record.text : url);
     }
@@ -450,7 +454,7 @@ TEST_F(SetupFlow, FailedDownloadsAreReportedAndOnlyMissingFilesCountAsDone) {
         server.Set("TesraBrowser.ico", c.icon);
         server.Set("TesraBrowserIni.txt", c.menu);
 
-        TtbInstaller(url).DoInstall();
+        TtbInstaller(handle, url).DoInstall();
 
         ASSERT_EQ(notes.size(), 2u);
         for (const std::string& note : notes) EXPECT_EQ(note.rfind(c.message, 0), 0u) << note;
@@ -473,7 +477,7 @@ TEST_F(SetupFlow, RefusedFilesKeepTheStoredOnesAndTheNextStartTriesAgain) {
     server.Set("TesraBrowser.ico", {200, "<html><body>登录</body></html>"});
     server.Set("TesraBrowserIni.txt", {200, PngOf(8, 8)});
 
-    TtbInstaller(url).CheckSetup();
+    TtbInstaller(handle, url).CheckSetup();
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), earlierIcon);
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ini"), earlierMenu);
     ASSERT_EQ(notes.size(), 2u);
@@ -483,7 +487,7 @@ TEST_F(SetupFlow, RefusedFilesKeepTheStoredOnesAndTheNextStartTriesAgain) {
 
     server.Set("TesraBrowser.ico", {200, kIcon});
     server.Set("TesraBrowserIni.txt", {200, kMenu});
-    TtbInstaller(url).CheckSetup();
+    TtbInstaller(handle, url).CheckSetup();
     EXPECT_EQ(server.Requests(), 4);
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), kIcon);
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ini"), kMenu);
@@ -513,7 +517,7 @@ TEST_F(SetupFlow, RedirectionsAreFollowedToHttpAndHttpsOnly) {
         notes.clear();
         const std::string url = server.Address() + "&redirect=" + std::to_string(&c - cases);
         server.Redirect("TesraBrowser.ico", c.status, c.location);
-        TtbInstaller(url).DoInstall();
+        TtbInstaller(handle, url).DoInstall();
         EXPECT_EQ(fs::exists(UrlFolder(url) / "TesraBrowser.ico"), c.stored);
         if (c.stored) {
             EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), kIcon);
@@ -527,7 +531,7 @@ TEST_F(SetupFlow, RedirectionsAreFollowedToHttpAndHttpsOnly) {
 TEST_F(SetupFlow, AFailedProgramCopyMakesNoShortcutAndIsDoneAgain) {
     const std::string url = server.Address();
     fs::create_directories(AppFolder() / "TesraBrowser" / "in the way");
-    TtbInstaller(url).CheckSetup();
+    TtbInstaller(handle, url).CheckSetup();
     EXPECT_TRUE(DesktopFiles().empty());
     EXPECT_EQ(Record(url), "(none)");
     ASSERT_EQ(fakes.boxes.shown.size(), 1u);
@@ -537,7 +541,7 @@ TEST_F(SetupFlow, AFailedProgramCopyMakesNoShortcutAndIsDoneAgain) {
     EXPECT_EQ(forms.back(), "close") << "the box comes after the form is gone";
 
     fs::remove_all(AppFolder() / "TesraBrowser");
-    TtbInstaller(url).CheckSetup();
+    TtbInstaller(handle, url).CheckSetup();
     EXPECT_TRUE(fs::is_regular_file(AppFolder() / "TesraBrowser"));
     EXPECT_EQ(DesktopFiles(), std::vector<fs::path>{Desktop() / "演示应用.desktop"});
     EXPECT_EQ(Record(url), url);
@@ -553,7 +557,7 @@ TEST_F(SetupFlow, AServerThatIsNotThereLeavesNoFiles) {
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/app/";
-    TtbInstaller(url).DoInstall();
+    TtbInstaller(handle, url).DoInstall();
     close(fd);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].rfind("SSL Error:", 0), 0u);
@@ -565,7 +569,7 @@ TEST_F(SetupFlow, AShortcutThatCannotBeSavedIsReportedAndTheSetupCompletes) {
     fs::remove(Desktop());
     WriteFile(Desktop(), "a file where the desktop folder belongs");
     const std::string url = server.Address();
-    TtbInstaller(url).CheckSetup();
+    TtbInstaller(handle, url).CheckSetup();
     ASSERT_FALSE(forms.empty());
     EXPECT_EQ(forms.back(), "close");
     ASSERT_EQ(notes.size(), 1u);
@@ -573,7 +577,7 @@ TEST_F(SetupFlow, AShortcutThatCannotBeSavedIsReportedAndTheSetupCompletes) {
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), kIcon) << "the downloads are kept";
     EXPECT_EQ(Record(url), url) << "the next start takes the quick path";
     server.Set("TesraBrowser.ico", {500, ""});
-    TtbInstaller(url).CheckSetup();
+    TtbInstaller(handle, url).CheckSetup();
     EXPECT_EQ(server.Requests(), 2) << "nothing is downloaded again";
 }
 
@@ -592,7 +596,7 @@ TEST_F(SetupFlow, AHostileShortcutNameStaysOnTheDesktop) {
         SCOPED_TRACE(c.iconName);
         for (const fs::path& file : DesktopFiles()) fs::remove(file);
         server.Set("TesraBrowserIni.txt", {200, "[System]\r\nIconName=" + c.iconName + "\r\n"});
-        TtbInstaller(server.Address() + "&run=" + std::to_string(++run)).DoInstall();
+        TtbInstaller(handle, server.Address() + "&run=" + std::to_string(++run)).DoInstall();
         EXPECT_EQ(DesktopFiles(), std::vector<fs::path>{Desktop() / c.file});
     }
     EXPECT_FALSE(fs::exists(home.Root() / "evil.desktop"));
@@ -609,15 +613,15 @@ TEST_F(SetupFlow, ARunningCopyIsNotReplaced) {
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     // The process runs the copy once its program file shows in the process list.
-    for (int i = 0; i < 1000 && !IsFileRunning(program); ++i)
+    for (int i = 0; i < 1000 && !IsFileRunning(handle.environment, program); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(IsFileRunning(program));
+    ASSERT_TRUE(IsFileRunning(handle.environment, program));
 
     const std::string url = server.Address();
-    TtbInstaller(url).DoInstall();
+    TtbInstaller(handle, url).DoInstall();
 
     // Nor does the quick path refresh it, although its version (none) is older than this program's.
-    TtbInstaller(url).CheckSetup();
+    TtbInstaller(handle, url).CheckSetup();
 
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -659,8 +663,8 @@ TEST_F(SetupFlow, TheQuickPathRefreshesOnlyACopyOlderThanTheProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(copy, c.copy);
-        TtbInstaller(url).CheckSetup();
-        EXPECT_EQ(ReadFile(copy), c.refreshed ? ReadFile(platform::Default().environment.ProgramFile()) : c.copy);
+        TtbInstaller(handle, url).CheckSetup();
+        EXPECT_EQ(ReadFile(copy), c.refreshed ? ReadFile(handle.environment.ProgramFile()) : c.copy);
     }
     EXPECT_EQ(server.Requests(), 0) << "the quick path fetches nothing";
     EXPECT_TRUE(DesktopFiles().empty()) << "nor does it make a shortcut";
@@ -703,14 +707,14 @@ TEST(HandOverTarget, TheCopyRunsANewerInstalledProgram) {
 TEST_F(SetupFlow, TheQuickPathMakesNoCopyWhereThereIsNone) {
     const std::string url = server.Address();
     TtsIni("", registry).WriteString(kUrlsSection, std::to_string(UrlHash(url)), url);
-    TtbInstaller(url).CheckSetup();
+    TtbInstaller(handle, url).CheckSetup();
     EXPECT_FALSE(fs::exists(AppFolder() / "TesraBrowser"));
 }
 
 TEST_F(SetupFlow, AStaleCopyIsReplacedWhole) {
     WriteFile(AppFolder() / "TesraBrowser", "an older program");
-    TtbInstaller(server.Address()).DoInstall();
-    EXPECT_EQ(ReadFile(AppFolder() / "TesraBrowser"), ReadFile(platform::Default().environment.ProgramFile()));
+    TtbInstaller(handle, server.Address()).DoInstall();
+    EXPECT_EQ(ReadFile(AppFolder() / "TesraBrowser"), ReadFile(handle.environment.ProgramFile()));
     for (const auto& entry : fs::directory_iterator(AppFolder())) {
         EXPECT_NE(entry.path().filename().string()[0], '.') << "no temporary file remains: " << entry.path();
     }
