@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "ExecutableImages.h"
-#include "PlatformFakes.h"
+#include "LinuxPlatformFakes.h"
 #include "linux/LinuxEnvironment.h"
 #include "platform/Environment.h"
 #include "platform/InstallForm.h"
@@ -66,10 +66,12 @@ TEST(UrlHash, FoldsTheBytesOfTheAddress) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(UrlHash(c.url), c.hash);
     }
-    fakes::FakePlatform fakes;
-    EXPECT_EQ(TtbInstaller(fakes.handle, "abc").UrlKey(), "96354");
-    EXPECT_EQ(TtbInstaller(fakes.handle, "").UrlKey(), "0");
-    EXPECT_EQ(TtbInstaller(fakes.handle, "http://server/app/index.html?main=true").UrlKey(), "3390651010");
+    fakes::LinuxFakePlatform fakes;
+    testing::FakeLog log;
+    SetupRun run;
+    EXPECT_EQ(TtbInstaller(fakes.handle, log, run, "abc").UrlKey(), "96354");
+    EXPECT_EQ(TtbInstaller(fakes.handle, log, run, "").UrlKey(), "0");
+    EXPECT_EQ(TtbInstaller(fakes.handle, log, run, "http://server/app/index.html?main=true").UrlKey(), "3390651010");
 }
 
 TEST(SetupUrlOf, TheSetupFolderBesideTheAddress) {
@@ -92,11 +94,13 @@ TEST(SetupUrlOf, TheSetupFolderBesideTheAddress) {
         {"http://server/my app/", "http://server/my%20app/setup/"},
         {"http://127.0.0.1:8081\\@127.0.0.1:8082/app/", ""},  // refused: nothing to download
     };
-    fakes::FakePlatform fakes;
+    fakes::LinuxFakePlatform fakes;
+    testing::FakeLog log;
+    SetupRun run;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(SetupUrlOf(c.url), c.setup);
-        EXPECT_EQ(TtbInstaller(fakes.handle, c.url).GetSetupUrl(), c.setup);
+        EXPECT_EQ(TtbInstaller(fakes.handle, log, run, c.url).GetSetupUrl(), c.setup);
     }
 }
 
@@ -265,12 +269,10 @@ class SetupFlow : public ::testing::Test {
 protected:
     void SetUp() override {
         fakes.factory.makeInstallForm = [this] { return std::make_unique<FakeInstallForm>(forms); };
-        SetErrorNotifyProc([this](const std::string& text) { notes.push_back(text); });
         server.Set("TesraBrowser.ico", {200, kIcon});
         server.Set("TesraBrowserIni.txt", {200, kMenu});
         fs::create_directories(Desktop());
     }
-    void TearDown() override { SetErrorNotifyProc(nullptr); }
 
     fs::path Desktop() const { return home.Root() / "home/Desktop"; }
     fs::path AppFolder() const { return home.Root() / "home/.local/share/Kestal/TesraBrowser"; }
@@ -286,6 +288,8 @@ protected:
         }
         return steps;
     }
+    // The setup's error notifications, in their order.
+    std::vector<std::string> Notes() const { return log.Texts(); }
     std::vector<fs::path> DesktopFiles() const {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(Desktop())) files.push_back(entry.path());
@@ -296,17 +300,18 @@ protected:
     platform::MemoryRegistry registry;
     SetupServer server;
     RecordingApp app;
-    // The Linux environment with the fakes, this registry and this application, as the default.
-    fakes::FakePlatform fakes;
+    // The Linux environment with the fakes, this registry and this application.
+    platform::LinuxEnvironment environment;
+    fakes::FakePlatform fakes{environment};
     const platform::Platform handle = fakes::With(fakes::With(fakes.handle, registry), app);
-    const platform::DefaultPlatform installed{handle};
+    testing::FakeLog log;
+    SetupRun run;
     std::vector<std::string> forms;
-    std::vector<std::string> notes;
 };
 
 TEST_F(SetupFlow, AFirstStartRunsTheWholeSetupAndRecordsTheAddress) {
     const std::string url = server.Address();
-    TtbInstaller(handle, url).CheckSetup();
+    TtbInstaller(handle, log, run, url).CheckSetup();
 
     EXPECT_EQ(Steps(), (std::vector<std::string>{"show", "status 正在下载图标...", "status 正在下载菜单...",
                                                  "status 正在创建桌面快捷方式...", "close"}));
@@ -314,9 +319,9 @@ TEST_F(SetupFlow, AFirstStartRunsTheWholeSetupAndRecordsTheAddress) {
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), kIcon);
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ini"), kMenu);
     EXPECT_EQ(app.icons, std::vector<std::string>{(UrlFolder(url) / "TesraBrowser.ico").string()});
-    ASSERT_NE(MenuIni(), nullptr);
-    EXPECT_EQ(MenuIni()->FileName(), (UrlFolder(url) / "TesraBrowser.ini").string());
-    EXPECT_EQ(MenuIni()->ReadString("System", "IconName", ""), "演示应用");
+    ASSERT_NE(run.menu, nullptr);
+    EXPECT_EQ(run.menu->FileName(), (UrlFolder(url) / "TesraBrowser.ini").string());
+    EXPECT_EQ(run.menu->ReadString("System", "IconName", ""), "演示应用");
 
     const fs::path copy = AppFolder() / "TesraBrowser";
     ASSERT_TRUE(fs::is_regular_file(copy));
@@ -327,14 +332,14 @@ TEST_F(SetupFlow, AFirstStartRunsTheWholeSetupAndRecordsTheAddress) {
     EXPECT_NE(shortcut.find("Exec=\"" + copy.string() + "\" \"" + url + "\"\n"), std::string::npos) << shortcut;
     EXPECT_NE(shortcut.find("Icon=" + (UrlFolder(url) / "TesraBrowser.ico").string() + "\n"), std::string::npos);
     EXPECT_EQ(Record(url), url);
-    EXPECT_TRUE(notes.empty());
+    EXPECT_TRUE(Notes().empty());
 }
 
 TEST_F(SetupFlow, ASlowDownloadKeepsTheFormPaintedAndShowsWhatArrives) {
     const std::string menu = kMenu + ";" + std::string(50 * 1024, 'm') + "\r\n";
     server.Set("TesraBrowserIni.txt", {200, menu, 300});
     const std::string url = server.Address();
-    TtbInstaller(handle, url).DoInstall();
+    TtbInstaller(handle, log, run, url).DoInstall();
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ini"), menu);
     EXPECT_GE(app.processed, 8) << "the events run while the bytes trickle in";
     bool shownReceived = std::any_of(forms.begin(), forms.end(), [](const std::string& entry) {
@@ -348,7 +353,7 @@ TEST_F(SetupFlow, ASlowDownloadKeepsTheFormPaintedAndShowsWhatArrives) {
 // being received, not the first state of the download.
 TEST_F(SetupFlow, TheFormFollowsTheStateOfADownloadThatStallsAfterItsHeaders) {
     server.Set("TesraBrowserIni.txt", {200, kMenu, 400});
-    TtbInstaller(handle, server.Address()).DoInstall();
+    TtbInstaller(handle, log, run, server.Address()).DoInstall();
     std::vector<std::string> menuStates;
     for (const std::string& entry : forms) {
         if (entry.rfind("status 正在下载菜单... ", 0) == 0 && entry.find("已接收") == std::string::npos)
@@ -369,30 +374,30 @@ TEST_F(SetupFlow, TheRecordedAddressTakesTheQuickPathIgnoringCase) {
     for (char& c : recorded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     TtsIni("", registry).WriteString(kUrlsSection, std::to_string(UrlHash(url)), recorded);
 
-    TtbInstaller(handle, url).CheckSetup();
+    TtbInstaller(handle, log, run, url).CheckSetup();
 
     EXPECT_EQ(server.Requests(), 0);
     EXPECT_TRUE(forms.empty());
     EXPECT_TRUE(DesktopFiles().empty());
     EXPECT_EQ(app.icons, std::vector<std::string>{(UrlFolder(url) / "TesraBrowser.ico").string()});
-    ASSERT_NE(MenuIni(), nullptr);
-    EXPECT_EQ(MenuIni()->ReadString("System", "IconName", ""), "Old");
+    ASSERT_NE(run.menu, nullptr);
+    EXPECT_EQ(run.menu->ReadString("System", "IconName", ""), "Old");
     EXPECT_EQ(Record(url), recorded) << "the quick path writes nothing";
 }
 
 TEST_F(SetupFlow, TheQuickPathWithoutFilesOpensNoMenu) {
     const std::string url = server.Address();
     TtsIni("", registry).WriteString(kUrlsSection, std::to_string(UrlHash(url)), url);
-    TtbInstaller(handle, url).CheckSetup();
+    TtbInstaller(handle, log, run, url).CheckSetup();
     EXPECT_EQ(server.Requests(), 0);
     EXPECT_TRUE(app.icons.empty());
-    EXPECT_EQ(MenuIni(), nullptr);
+    EXPECT_EQ(run.menu, nullptr);
 }
 
 TEST_F(SetupFlow, AnotherAddressUnderTheSameKeyRunsTheSetupAgain) {
     const std::string url = server.Address();
     TtsIni("", registry).WriteString(kUrlsSection, std::to_string(UrlHash(url)), "http://other/");
-    TtbInstaller(handle, url).CheckSetup();
+    TtbInstaller(handle, log, run, url).CheckSetup();
     EXPECT_EQ(server.Requests(), 2);
     EXPECT_EQ(Record(url), url);
 }
@@ -417,7 +422,7 @@ TEST_F(SetupFlow, ARecordThatIsNotThisAddressAsTextRunsTheSetupAndIsWrittenAnew)
         registry.CreateKey(platform::RootKey::CurrentUser, std::string("Software\\Kestal\\Tesra\\") + kUrlsSection)
             ->SetValue(std::to_string(UrlHash(url)), c.record);
         const int requests = server.Requests();
-        TtbInstaller(handle, url).CheckSetup();
+        TtbInstaller(handle, log, run, url).CheckSetup();
         EXPECT_EQ(server.Requests() - requests, c.quickPath ? 0 : 2);
         EXPECT_EQ(Record(url), c.quickPath ? c.record.text : url);
     }
@@ -447,20 +452,20 @@ TEST_F(SetupFlow, FailedDownloadsAreReportedAndOnlyMissingFilesCountAsDone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        notes.clear();
+        log.entries.clear();
         const std::string url = server.Address() + "&case=" + c.name;
         // Files from an earlier setup stay as they were.
         WriteFile(UrlFolder(url) / "TesraBrowser.ico", "earlier icon");
         server.Set("TesraBrowser.ico", c.icon);
         server.Set("TesraBrowserIni.txt", c.menu);
 
-        TtbInstaller(handle, url).DoInstall();
+        TtbInstaller(handle, log, run, url).DoInstall();
 
-        ASSERT_EQ(notes.size(), 2u);
-        for (const std::string& note : notes) EXPECT_EQ(note.rfind(c.message, 0), 0u) << note;
+        ASSERT_EQ(Notes().size(), 2u);
+        for (const std::string& note : Notes()) EXPECT_EQ(note.rfind(c.message, 0), 0u) << note;
         EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), "earlier icon");
         EXPECT_FALSE(fs::exists(UrlFolder(url) / "TesraBrowser.ini"));
-        EXPECT_EQ(MenuIni(), nullptr);
+        EXPECT_EQ(run.menu, nullptr);
         EXPECT_TRUE(fs::exists(Desktop() / (std::string(kDefaultShortcutName) + ".desktop")));
         EXPECT_EQ(Record(url), c.done ? url : "(none)");
     }
@@ -477,17 +482,17 @@ TEST_F(SetupFlow, RefusedFilesKeepTheStoredOnesAndTheNextStartTriesAgain) {
     server.Set("TesraBrowser.ico", {200, "<html><body>登录</body></html>"});
     server.Set("TesraBrowserIni.txt", {200, PngOf(8, 8)});
 
-    TtbInstaller(handle, url).CheckSetup();
+    TtbInstaller(handle, log, run, url).CheckSetup();
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), earlierIcon);
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ini"), earlierMenu);
-    ASSERT_EQ(notes.size(), 2u);
-    EXPECT_NE(notes[0].find("TesraBrowser.ico”失败，它不是图标"), std::string::npos) << notes[0];
-    EXPECT_NE(notes[1].find("TesraBrowserIni.txt”失败，它不是菜单文件"), std::string::npos) << notes[1];
+    ASSERT_EQ(Notes().size(), 2u);
+    EXPECT_NE(Notes()[0].find("TesraBrowser.ico”失败，它不是图标"), std::string::npos) << Notes()[0];
+    EXPECT_NE(Notes()[1].find("TesraBrowserIni.txt”失败，它不是菜单文件"), std::string::npos) << Notes()[1];
     EXPECT_EQ(Record(url), "(none)");
 
     server.Set("TesraBrowser.ico", {200, kIcon});
     server.Set("TesraBrowserIni.txt", {200, kMenu});
-    TtbInstaller(handle, url).CheckSetup();
+    TtbInstaller(handle, log, run, url).CheckSetup();
     EXPECT_EQ(server.Requests(), 4);
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), kIcon);
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ini"), kMenu);
@@ -514,15 +519,15 @@ TEST_F(SetupFlow, RedirectionsAreFollowedToHttpAndHttpsOnly) {
     server.Redirect("loop.ico", 302, "TesraBrowser.ico");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        notes.clear();
+        log.entries.clear();
         const std::string url = server.Address() + "&redirect=" + std::to_string(&c - cases);
         server.Redirect("TesraBrowser.ico", c.status, c.location);
-        TtbInstaller(handle, url).DoInstall();
+        TtbInstaller(handle, log, run, url).DoInstall();
         EXPECT_EQ(fs::exists(UrlFolder(url) / "TesraBrowser.ico"), c.stored);
         if (c.stored) {
             EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), kIcon);
         }
-        EXPECT_EQ(notes.empty(), c.stored) << ::testing::PrintToString(notes);
+        EXPECT_EQ(Notes().empty(), c.stored) << ::testing::PrintToString(Notes());
     }
 }
 
@@ -531,7 +536,7 @@ TEST_F(SetupFlow, RedirectionsAreFollowedToHttpAndHttpsOnly) {
 TEST_F(SetupFlow, AFailedProgramCopyMakesNoShortcutAndIsDoneAgain) {
     const std::string url = server.Address();
     fs::create_directories(AppFolder() / "TesraBrowser" / "in the way");
-    TtbInstaller(handle, url).CheckSetup();
+    TtbInstaller(handle, log, run, url).CheckSetup();
     EXPECT_TRUE(DesktopFiles().empty());
     EXPECT_EQ(Record(url), "(none)");
     ASSERT_EQ(fakes.boxes.shown.size(), 1u);
@@ -541,7 +546,7 @@ TEST_F(SetupFlow, AFailedProgramCopyMakesNoShortcutAndIsDoneAgain) {
     EXPECT_EQ(forms.back(), "close") << "the box comes after the form is gone";
 
     fs::remove_all(AppFolder() / "TesraBrowser");
-    TtbInstaller(handle, url).CheckSetup();
+    TtbInstaller(handle, log, run, url).CheckSetup();
     EXPECT_TRUE(fs::is_regular_file(AppFolder() / "TesraBrowser"));
     EXPECT_EQ(DesktopFiles(), std::vector<fs::path>{Desktop() / "演示应用.desktop"});
     EXPECT_EQ(Record(url), url);
@@ -557,10 +562,10 @@ TEST_F(SetupFlow, AServerThatIsNotThereLeavesNoFiles) {
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/app/";
-    TtbInstaller(handle, url).DoInstall();
+    TtbInstaller(handle, log, run, url).DoInstall();
     close(fd);
-    ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[0].rfind("SSL Error:", 0), 0u);
+    ASSERT_EQ(Notes().size(), 2u);
+    EXPECT_EQ(Notes()[0].rfind("SSL Error:", 0), 0u);
     EXPECT_FALSE(fs::exists(UrlFolder(url) / "TesraBrowser.ico"));
     EXPECT_EQ(Record(url), "(none)") << "the next start tries again";
 }
@@ -569,15 +574,15 @@ TEST_F(SetupFlow, AShortcutThatCannotBeSavedIsReportedAndTheSetupCompletes) {
     fs::remove(Desktop());
     WriteFile(Desktop(), "a file where the desktop folder belongs");
     const std::string url = server.Address();
-    TtbInstaller(handle, url).CheckSetup();
+    TtbInstaller(handle, log, run, url).CheckSetup();
     ASSERT_FALSE(forms.empty());
     EXPECT_EQ(forms.back(), "close");
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], "桌面快捷方式未能保存：自动创建“" + Desktop().string() + "”目录失败：Not a directory");
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(Notes()[0], "桌面快捷方式未能保存：自动创建“" + Desktop().string() + "”目录失败：Not a directory");
     EXPECT_EQ(ReadFile(UrlFolder(url) / "TesraBrowser.ico"), kIcon) << "the downloads are kept";
     EXPECT_EQ(Record(url), url) << "the next start takes the quick path";
     server.Set("TesraBrowser.ico", {500, ""});
-    TtbInstaller(handle, url).CheckSetup();
+    TtbInstaller(handle, log, run, url).CheckSetup();
     EXPECT_EQ(server.Requests(), 2) << "nothing is downloaded again";
 }
 
@@ -591,12 +596,12 @@ TEST_F(SetupFlow, AHostileShortcutNameStaysOnTheDesktop) {
         {"..", std::string(kDefaultShortcutName) + ".desktop"},
         {".profile", "profile.desktop"},
     };
-    int run = 0;
+    int attempt = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.iconName);
         for (const fs::path& file : DesktopFiles()) fs::remove(file);
         server.Set("TesraBrowserIni.txt", {200, "[System]\r\nIconName=" + c.iconName + "\r\n"});
-        TtbInstaller(handle, server.Address() + "&run=" + std::to_string(++run)).DoInstall();
+        TtbInstaller(handle, log, run, server.Address() + "&run=" + std::to_string(++attempt)).DoInstall();
         EXPECT_EQ(DesktopFiles(), std::vector<fs::path>{Desktop() / c.file});
     }
     EXPECT_FALSE(fs::exists(home.Root() / "evil.desktop"));
@@ -618,10 +623,10 @@ TEST_F(SetupFlow, ARunningCopyIsNotReplaced) {
     ASSERT_TRUE(IsFileRunning(handle.environment, program));
 
     const std::string url = server.Address();
-    TtbInstaller(handle, url).DoInstall();
+    TtbInstaller(handle, log, run, url).DoInstall();
 
     // Nor does the quick path refresh it, although its version (none) is older than this program's.
-    TtbInstaller(handle, url).CheckSetup();
+    TtbInstaller(handle, log, run, url).CheckSetup();
 
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -639,8 +644,9 @@ std::string ProgramOfVersion(const std::string& version) {
 }
 
 TEST_F(SetupFlow, TheQuickPathRefreshesOnlyACopyOlderThanTheProgram) {
-    ASSERT_EQ(TtsVersionInfo().Version(), ParseVersionNumber(TESRA_PROJECT_VERSION)) << "this test's own version";
-    const std::array<std::int32_t, 4> own = TtsVersionInfo().Version();
+    ASSERT_EQ(TtsVersionInfo(environment.ProgramImage()).Version(), ParseVersionNumber(TESRA_PROJECT_VERSION))
+        << "this test's own version";
+    const std::array<std::int32_t, 4> own = TtsVersionInfo(environment.ProgramImage()).Version();
     const std::string older = std::to_string(own[0]) + "." + std::to_string(own[1]) + "." + std::to_string(own[2]) +
                               "." + std::to_string(own[3] - 1);
     struct Case {
@@ -663,7 +669,7 @@ TEST_F(SetupFlow, TheQuickPathRefreshesOnlyACopyOlderThanTheProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(copy, c.copy);
-        TtbInstaller(handle, url).CheckSetup();
+        TtbInstaller(handle, log, run, url).CheckSetup();
         EXPECT_EQ(ReadFile(copy), c.refreshed ? ReadFile(handle.environment.ProgramFile()) : c.copy);
     }
     EXPECT_EQ(server.Requests(), 0) << "the quick path fetches nothing";
@@ -707,13 +713,13 @@ TEST(HandOverTarget, TheCopyRunsANewerInstalledProgram) {
 TEST_F(SetupFlow, TheQuickPathMakesNoCopyWhereThereIsNone) {
     const std::string url = server.Address();
     TtsIni("", registry).WriteString(kUrlsSection, std::to_string(UrlHash(url)), url);
-    TtbInstaller(handle, url).CheckSetup();
+    TtbInstaller(handle, log, run, url).CheckSetup();
     EXPECT_FALSE(fs::exists(AppFolder() / "TesraBrowser"));
 }
 
 TEST_F(SetupFlow, AStaleCopyIsReplacedWhole) {
     WriteFile(AppFolder() / "TesraBrowser", "an older program");
-    TtbInstaller(handle, server.Address()).DoInstall();
+    TtbInstaller(handle, log, run, server.Address()).DoInstall();
     EXPECT_EQ(ReadFile(AppFolder() / "TesraBrowser"), ReadFile(handle.environment.ProgramFile()));
     for (const auto& entry : fs::directory_iterator(AppFolder())) {
         EXPECT_NE(entry.path().filename().string()[0], '.') << "no temporary file remains: " << entry.path();
